@@ -1,0 +1,3 @@
+#pragma once
+
+namespace ferrywise::freedesktop {}  // namespace ferrywise::freedesktop

@@ -1,0 +1,3 @@
+#pragma once
+
+namespace ferrywise::testing {}  // namespace ferrywise::testing
